@@ -65,6 +65,38 @@ class JournalTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The shared journal's outbox keeps every field as it was, whatever it
+    // holds; a URI's password is found in either form.
+    void sharedJournalOutboxAndPasswords() {
+        SharedRecord record{"bench/2026-12-07T10:42:18+03:00/42-1", "bench", "оператор", {}, ""};
+        record.columns[0] = "2026-12-07T10:42:18+03:00";
+        record.columns[4] = "Текст; с разделителем\nи строкой 100%";
+        record.radioCopy = "[Каналы]\r\nF1=150,5\r\n";
+        SharedRecord back;
+        const std::string line = OutboxLine(record);
+        QCOMPARE(std::count(line.begin(), line.end(), '\n'), 1);
+        QVERIFY(ParseOutboxLine(std::string_view(line).substr(0, line.size() - 1), back));
+        QCOMPARE(back.id, record.id);
+        QCOMPARE(back.operatorLogin, record.operatorLogin);
+        QCOMPARE(back.columns, record.columns);
+        QCOMPARE(back.radioCopy, record.radioCopy);
+        QVERIFY(!ParseOutboxLine("a;b;c", back));            // cut short
+        QVERIFY(!ParseOutboxLine(line.substr(0, 20), back)); // cut inside a field
+        const struct {
+            const char* uri;
+            bool password;
+        } uris[] = {
+            {"postgresql://bench@server/zekt", false},
+            {"postgresql://bench:secret@server/zekt", true},
+            {"postgresql://server:5432/zekt", false},
+            {"postgresql:///zekt?host=/run/pg&password=secret", true},
+            {"host=server dbname=zekt password=secret", true},
+        };
+        for (const auto& [uri, password] : uris) {
+            QVERIFY2(UriHasPassword(uri) == password, uri);
+        }
+    }
+
     void lineFieldsAndHashes() {
         TempFiles files;
         const std::string path = files.Path("sub/journal.csv"); // the folder is made
