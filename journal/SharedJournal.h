@@ -1,47 +1,17 @@
 #pragma once
 
+#include "Outbox.h"
 #include "Outcome.h"
 #include "PgLink.h"
+#include "SharedRecord.h"
 
-#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zekt {
-
-// The local journal's columns, in its order.
-enum JournalColumn : int {
-    kTimeColumn,
-    kProgramColumn,
-    kCommandColumn,
-    kResultColumn,
-    kMessageColumn,
-    kConfigFileColumn,
-    kConfigFileHashColumn,
-    kConfigHashColumn,
-    kFirmwareFileColumn,
-    kFirmwareHashColumn,
-    kVersionColumn,
-    kSecondsColumn,
-    kUnitColumn,
-    kLatencyColumn,
-    kJournalColumns
-};
-
-// One journal record as the workshop's shared journal keeps it.
-struct SharedRecord {
-    std::string id; // unique: bench, time and the process's own sequence
-    std::string bench;
-    std::string operatorLogin;
-    std::array<std::string, kJournalColumns> columns; // as in the local journal
-    std::string radioCopy;                            // a read's *.prg; empty otherwise
-
-    const std::string& operator[](JournalColumn c) const {
-        return columns[static_cast<std::size_t>(c)];
-    }
-};
 
 // What a journal lookup asks for; an empty field asks nothing of its column.
 struct JournalFilter {
@@ -67,34 +37,50 @@ struct FoundRuns {
     std::vector<SharedRecord> runs;
 };
 
-// A new record's id: this bench, the time and a sequence no other process
-// on the bench shares.
-std::string NewRecordId(const std::string& bench, const std::string& time);
-
-// The shared journal on a PostgreSQL server, with a local outbox beside the
-// local journal for what the server did not take. Every record is sent
-// exactly once: the table's key is the record's id, a record already there
-// is not taken twice, and the outbox is emptied only of what the server
-// acknowledged. Waits at most timeoutSeconds for the server, never fails a
-// run: what cannot be sent waits in the outbox.
+// The shared journal on a PostgreSQL server. A record goes to the outbox
+// beside the local journal first and is sent from a sender thread that
+// lives as long as this object: a run never waits for the network. The
+// sender reconnects after a lost connection (first within a second, then
+// backing off to 30 s), sends in batches of one transaction each, and tells
+// (through `tell`, from its own thread) when the server stops or starts
+// being reachable. Every record reaches the server exactly once: its id is
+// the table's key, a record already there is not taken twice (one with the
+// same id and other content is refused), and the outbox is emptied only of
+// what the server acknowledged. A record the server will never take goes to
+// the refused-records file beside the outbox, with the reason.
 class SharedJournal {
 public:
-    static constexpr int kTimeoutSeconds = 2;
+    static constexpr int kConnectSeconds = 3;
+    static constexpr int kStatementSeconds = 10;
+    static constexpr int kLookupSeconds = 30;
+    // What a program gives the sender to empty the queue when it ends.
+    static constexpr int kDrainMilliseconds = 2000;
+    static constexpr std::size_t kBatchRecords = 100;
 
-    SharedJournal(std::string uri, std::string outboxPath);
+    using Tell = std::function<void(const std::string&)>;
+    // tell: the operator's texts, called from the sender's thread.
+    SharedJournal(std::string uri, std::string outboxPath, Tell tell = {});
+    // Gives the sender at most kDrainMilliseconds to send what waits; what is
+    // left stays queued for the next program or `zekt-cli journal sync`.
     ~SharedJournal();
+    SharedJournal(const SharedJournal&) = delete;
+    SharedJournal& operator=(const SharedJournal&) = delete;
 
-    // Sends what waits in the outbox, then the record; done when the server
-    // took it, else why not (the record waits in the outbox).
+    // Queues the record and wakes the sender; fails only when the outbox
+    // cannot be written.
     Outcome Record(const SharedRecord& record);
+    // How many records wait in the outbox.
+    int Waiting() const;
+    const Outbox& Queue() const { return outbox; }
 
     struct Synced {
         Outcome outcome = Outcome::Done();
         int sent = 0;
         int waiting = 0; // left in the outbox
+        int refused = 0; // moved to the refused-records file
     };
-    // Sends the outbox.
-    Synced Sync();
+    // Sends the outbox now, on the caller's thread (without the sender).
+    static Synced Sync(const std::string& uri, const std::string& outboxPath);
 
     // Creates the journal's table, or brings an older one to this version.
     static Outcome InitDatabase(const std::string& uri);
@@ -105,22 +91,18 @@ public:
     static FoundRuns Find(const std::string& uri, const JournalFilter& filter);
     static FoundRuns FindId(const std::string& uri, const std::string& id, int utcOffsetMinutes);
 
-private:
-    std::string uri;
-    std::string outboxPath;
-    std::unique_ptr<PgLink> link;
-    std::string unreachable; // why the server could not be reached: not tried again
+    // The texts the sender tells.
+    static std::string UnreachableText(PgFailure failure, const std::string& why);
+    static std::string ReachableAgainText();
 
-    Outcome Connect();
-    Outcome Send(const SharedRecord& record);
-    Outcome Keep(const SharedRecord& record);
+private:
+    struct Sender;
+    Outbox outbox;
+    std::shared_ptr<Sender> sender;
 };
 
-// The outbox's line for a record and back (fields percent-encoded).
-std::string OutboxLine(const SharedRecord& record);
-bool ParseOutboxLine(std::string_view line, SharedRecord& record);
-
-// Whether a libpq URI carries a password ("postgresql://user:secret@host").
+// Whether a libpq address carries a password, in any spelling libpq reads
+// ("postgresql://user:secret@host", "?password=", "%70assword", "password = x").
 bool UriHasPassword(const std::string& uri);
 
 } // namespace zekt

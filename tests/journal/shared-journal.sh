@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # The workshop's shared journal against a real PostgreSQL server the test
-# starts itself (postgres.sh):
+# starts itself (postgres.sh), under the conditions of a workshop: the
+# Russian locale, a server that stops, restarts or hangs, bytes that are not
+# UTF-8, a disk that cut a line. Nothing leaves this machine: the server is
+# on a Unix socket, a name that cannot be found is looked up in a network
+# namespace of the test's own.
 #   shared-journal.sh PATH_TO_zekt-cli DEMO_FOLDER
 # Exit 77 (skipped) without a PostgreSQL server installed.
 set -euo pipefail
@@ -11,21 +15,39 @@ work=$(mktemp -d)
 chmod 755 "$work"
 pg="$work/pg"
 cleanup() {
+  "$here/postgres.sh" thaw "$pg" >/dev/null 2>&1 || true
   "$here/postgres.sh" stop "$pg" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 uri=$("$here/postgres.sh" start "$pg") || exit $?
+server() { "$here/postgres.sh" "$1" "$pg"; }
 psql() { command psql -X -q -At -v ON_ERROR_STOP=1 -h "$pg" -p 54329 -U zekt_admin zekt "$@"; }
-rows() { psql -c "SELECT count(*), count(DISTINCT id) FROM zekt_journal"; }
+rows() { psql -c "SELECT count(*), count(DISTINCT id) FROM zekt_journal $*"; }
 fail() { echo "FAIL: $*"; exit 1; }
+ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 cd "$work"
 cp "$demo/demo.prg" taxi.prg
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+# Each case's runs are made from files of its own folder, so that the server's
+# rows of a case are told by their configuration file.
+file_of() { mkdir -p "$work/cfg-$1" && cp -n taxi.prg "$work/cfg-$1/taxi.prg" && echo "$work/cfg-$1/taxi.prg"; }
 # A run: one radio on each of two simulated units, journaled locally and shared.
-run() { # NAME URI
-  "$cli" --simulate "$1-a.hex" --simulate "$1-b.hex" --all-units --workdir "$demo" \
-    --journal "$work/$1/journal.csv" --journal-database "$2" write-frequencies taxi.prg --yes
+run() { # NAME URI [OPTIONS...]
+  local name=$1 address=$2
+  shift 2
+  "$cli" --simulate "$name-a.hex" --simulate "$name-b.hex" --all-units --workdir "$demo" \
+    --journal "$work/$name/journal.csv" --journal-database "$address" "$@" \
+    write-frequencies "$(file_of "$name")" --yes
+}
+records() { tail -n +2 "$work/$1/journal.csv" | grep -c .; }
+# Every record of a case's local journal is on the server exactly once (and
+# EXTRA more that the test queued by hand).
+all_sent() { # NAME [EXTRA]
+  local expected=$(($(records "$1") + ${2:-0}))
+  local found
+  found=$(rows "WHERE config_file LIKE '$work/cfg-$1/%'")
+  [ "$found" = "$expected|$expected" ] || fail "$1: $expected records, the server has $found"
 }
 
 # The table: made by its owner, twice without harm; the programs' role as the README grants.
@@ -41,23 +63,91 @@ done
 wait
 [ "$(rows)" = "400|400" ] || fail "rows: $(rows)"
 [ "$(cat bench*/journal.csv | grep -c write-frequencies)" = 400 ] || fail "local journals"
-! grep -q "общий журнал" bench*.err || fail "a warning without a fault"
+! grep -q "общий журнал" bench*.err || fail "a warning without a fault: $(grep -h журнал bench*.err)"
 
-echo "== the server stopped in the middle of a series: kept, then sent exactly once"
+echo "== the Russian locale: the records reach the server, seconds with a point"
+LC_ALL=ru_RU.UTF-8 run russian "$bench" >/dev/null 2>russian.err || fail "run: $(cat russian.err)"
+! grep -q "общий журнал" russian.err || fail "$(cat russian.err)"
+all_sent russian
+! cut -d';' -f12 russian/journal.csv | grep -q , || fail "a decimal comma: $(cat russian/journal.csv)"
+
+echo "== the server stopped in a series: kept, then sent exactly once"
 for i in 1 2 3; do run series "$bench" >/dev/null 2>/dev/null; done
-"$here/postgres.sh" stop "$pg"
+server stop
 for i in 1 2 3 4; do
   run series "$bench" >/dev/null 2>series.err || fail "a run failed with the server down"
-  grep -q "общий журнал не записан" series.err || fail "no warning with the server down"
+  grep -q "общий журнал недоступен" series.err || fail "no warning with the server down"
 done
 [ "$(grep -c . series/journal-outbox.txt)" = 8 ] || fail "outbox: $(grep -c . series/journal-outbox.txt)"
-"$here/postgres.sh" restart "$pg"
+# A record that 1.0.0 queued under ru_RU, with its seconds as "0,0".
+sed -n 1p series/journal-outbox.txt |
+  sed 's/^[^;]*;/bench\/1.0.0-comma;/; s/;[0-9]*\.[0-9];\([^;]*;[^;]*\)$/;0,0;\1/' \
+  >>series/journal-outbox.txt
+server restart
 "$cli" --journal "$work/series/journal.csv" --journal-database "$bench" journal sync >sync.out
-grep -q "Отправлено в общий журнал: 8, ждут в очереди: 0" sync.out || fail "sync: $(cat sync.out)"
+grep -q "Отправлено в общий журнал: 9, ждут в очереди: 0" sync.out || fail "sync: $(cat sync.out)"
 "$cli" --journal "$work/series/journal.csv" --journal-database "$bench" journal sync >sync.out
 grep -q "Отправлено в общий журнал: 0, ждут в очереди: 0" sync.out || fail "second sync: $(cat sync.out)"
-[ "$(rows)" = "414|414" ] || fail "rows after the sync: $(rows)"
 [ ! -s series/journal-outbox.txt ] || fail "the outbox is not empty"
+[ "$(psql -c "SELECT seconds FROM zekt_journal WHERE id = 'bench/1.0.0-comma'")" = 0 ] ||
+  fail "the 1.0.0 record"
+all_sent series 1
+
+echo "== a series across a server restart: every record sent without journal sync"
+# The next radio is asked for on standard input; the server restarts after the second.
+{
+  for i in 1 2 3 4 5 6; do
+    sleep 0.4
+    [ "$i" = 2 ] && server stop >/dev/null && sleep 1 && server restart >/dev/null
+    echo
+  done
+  echo n
+} | "$cli" --simulate restart.hex --workdir "$demo" --journal "$work/restart/journal.csv" \
+  --journal-database "$bench" program "$(file_of restart)" --yes --repeat \
+  >/dev/null 2>restart.err ||
+  fail "the series: $(cat restart.err)"
+[ "$(records restart)" = 7 ] || fail "series: $(records restart) radios"
+all_sent restart
+[ ! -s restart/journal-outbox.txt ] || fail "the outbox is not empty: $(cat restart.err)"
+
+echo "== a server that hangs: a run ends within 3 s, the record waits and is sent later"
+run frozen "$bench" >/dev/null 2>&1 # the connection's files are in place
+server freeze
+start=$(date +%s%N)
+run frozen "$bench" >/dev/null 2>frozen.err || fail "the run failed: $(cat frozen.err)"
+ms=$(ms_since "$start")
+server thaw
+[ "$ms" -lt 3000 ] || fail "the run waited $ms ms for a hung server"
+grep -q "записей в очереди" frozen.err || fail "nothing said: $(cat frozen.err)"
+"$cli" --journal "$work/frozen/journal.csv" --journal-database "$bench" journal sync >/dev/null
+all_sent frozen
+echo "ok    $ms ms"
+
+echo "== bytes that are not UTF-8, a line a full disk cut, a record the server refuses"
+odd=$(printf '%s/\xff\xfe taxi.prg' "$(dirname "$(file_of odd)")")
+cp taxi.prg "$odd"
+"$cli" --simulate odd.hex --workdir "$demo" --journal "$work/odd/journal.csv" \
+  --journal-database "$bench" write-frequencies "$odd" --yes >/dev/null 2>odd.err ||
+  fail "run: $(cat odd.err)"
+[ "$(psql -c "SELECT count(*) FROM zekt_journal WHERE config_file LIKE '%\\\\xFF\\\\xFE taxi.prg'")" = 1 ] ||
+  fail "the name with bad bytes: $(cat odd.err)"
+server stop
+run odd "$bench" >/dev/null 2>&1
+good=$(head -1 odd/journal-outbox.txt)
+printf '%s' "${good:0:40}" >>odd/journal-outbox.txt # cut by a full disk
+run odd "$bench" >/dev/null 2>&1
+# A record whose seconds are no number: the server refuses it.
+echo "$good" | sed 's/^[^;]*;/bench\/bad-seconds;/; s/;[0-9]*\.[0-9];\([^;]*;[^;]*\)$/;many;\1/' \
+  >>odd/journal-outbox.txt
+server restart
+"$cli" --journal "$work/odd/journal.csv" --journal-database "$bench" journal sync >odd.out 2>odd.err &&
+  fail "sync with a refused record succeeded"
+grep -q "Отправлено в общий журнал: 4, ждут в очереди: 0" odd.out || fail "sync: $(cat odd.out)"
+grep -q "не принял записей: 1" odd.err || fail "$(cat odd.err)" # the cut line went aside before
+[ "$(grep -c . odd/journal-outbox-refused.txt)" = 2 ] || fail "refused: $(cat odd/journal-outbox-refused.txt)"
+grep -q "bench/bad-seconds" odd/journal-outbox-refused.txt || fail "the refused record"
+grep -q "строка очереди не читается" odd/journal-outbox-refused.txt || fail "the cut line"
+all_sent odd
 
 echo "== looking runs up: each filter finds what the table holds"
 # Three runs of another bench on a day of their own.
@@ -99,24 +189,48 @@ echo "== what the server refuses: one Russian warning each, the run still succee
 printf '%s\n' "*:*:*:pwuser:wrong" >"$work/pgpass"
 chmod 600 "$work/pgpass"
 export PGPASSFILE="$work/pgpass"
-for case in "wrong password|$uri&user=pwuser" \
-  "no INSERT|$uri&user=reader" \
-  "no such host|postgresql://bench@host.invalid/zekt" \
-  "unreachable|postgresql://bench@10.255.255.1/zekt"; do
-  name=${case%%|*}
+# No network here: a name that cannot be found is looked up in a namespace of
+# the test's own (skipped where namespaces are not allowed).
+isolated=()
+if unshare -rn true 2>/dev/null; then
+  isolated=(unshare -rn)
+fi
+while IFS='|' read -r name says address; do
+  [ "$name" = "no such host" ] && [ ${#isolated[@]} = 0 ] && continue
   start=$(date +%s%N)
-  run refused "${case#*|}" >/dev/null 2>refused.err || fail "$name: the run failed"
-  ms=$((($(date +%s%N) - start) / 1000000))
-  [ "$(grep -c "общий журнал не записан" refused.err)" = 2 ] || fail "$name: $(cat refused.err)"
-  [ "$ms" -lt 5000 ] || fail "$name: the run waited $ms ms for the server"
+  "${isolated[@]}" "$cli" --simulate refused.hex --workdir "$demo" --journal "$work/refused/journal.csv" \
+    --journal-database "$address" write-frequencies taxi.prg --yes >/dev/null 2>refused.err ||
+    fail "$name: the run failed"
+  ms=$(ms_since "$start")
+  [ "$(grep -c "общий журнал" refused.err)" = 1 ] || fail "$name: $(cat refused.err)"
+  grep -q "$says" refused.err || fail "$name: $(cat refused.err)"
+  [ "$ms" -lt 3000 ] || fail "$name: the run waited $ms ms for the server"
   echo "ok    $name ($ms ms)"
-done
+done <<EOF
+wrong password|не принимает записи|$uri&user=pwuser
+no INSERT|не принимает записи|$uri&user=reader
+no such database|не принимает записи|postgresql:///nodb?host=$pg&port=54329&user=bench
+bad sslmode|не принимает записи|$uri&user=bench&sslmode=sometimes
+unknown parameter|не принимает записи|$uri&user=bench&colour=red
+no such host|недоступен|postgresql://bench@host.invalid/zekt
+nobody listening|недоступен|postgresql://bench@127.0.0.1:1/zekt
+EOF
 unset PGPASSFILE
 
-echo "== a password in a settings file others can read is refused"
+echo "== a password in a settings file others can read is refused, in any spelling"
 mkdir -p config/zekt-programmer
-echo "journal-database = postgresql://pwuser:secret@localhost/zekt" >config/zekt-programmer/settings.conf
-chmod 644 config/zekt-programmer/settings.conf
+while read -r spelling; do
+  echo "journal-database = $spelling" >config/zekt-programmer/settings.conf
+  chmod 644 config/zekt-programmer/settings.conf
+  "$cli" --simulate s.hex --journal "$work/s/journal.csv" test 2>settings.err >/dev/null || true
+  grep -q "пароль" settings.err || fail "no refusal of $spelling: $(cat settings.err)"
+done <<'EOF'
+postgresql://pwuser:secret@localhost/zekt
+postgresql://pwuser@localhost/zekt?pass%77ord=secret
+postgresql://pwuser@localhost/zekt?%70assword=secret
+host=localhost user=pwuser password = secret
+EOF
+echo "journal-database = $uri&user=bench" >config/zekt-programmer/settings.conf
 "$cli" --simulate s.hex --journal "$work/s/journal.csv" test 2>settings.err >/dev/null || true
-grep -q "пароль" settings.err || fail "no refusal: $(cat settings.err)"
+! grep -q "пароль" settings.err || fail "a URI without a password refused: $(cat settings.err)"
 echo "passed"
